@@ -109,6 +109,48 @@ std::size_t ReadPipe(const Win32::Handle& Pipe, char* Buffer, std::size_t Size) 
     return done;
 }
 
+// The state of one pipe read bounded by the end of the process writing it.
+struct BoundedPipe {
+    Win32::Handle Pipe;
+    bool Ended = false;  // the process's end has been seen
+    DWORD LeftAtEnd = 0; // bytes the pipe held then, not read yet
+};
+
+// Reads from Pipe while Process runs; once it has ended, only the bytes the
+// pipe held at that moment, then 0, even while a process it started in the
+// background still holds the pipe open. Anonymous pipes have nothing to wait
+// on together with the process, so an empty pipe is looked at again after a
+// pause that grows from 1 to 50 ms while nothing comes (and ends at once
+// with the process). 0 also at the pipe's end or on an error.
+std::size_t ReadPipeOfProcess(BoundedPipe& State, HANDLE Process, char* Buffer, std::size_t Size) {
+    if (!State.Pipe.Valid() || Size == 0)
+        return 0;
+    DWORD pause = 1;
+    for (;;) {
+        // The end first: what a process wrote is in the pipe before it ends.
+        if (!State.Ended && ::WaitForSingleObject(Process, 0) == WAIT_OBJECT_0) {
+            State.Ended = true;
+            if (!::PeekNamedPipe(State.Pipe.Get(), nullptr, 0, nullptr, &State.LeftAtEnd, nullptr))
+                State.LeftAtEnd = 0;
+        }
+        DWORD available = 0;
+        if (!::PeekNamedPipe(State.Pipe.Get(), nullptr, 0, nullptr, &available, nullptr))
+            return 0; // ERROR_BROKEN_PIPE: every writer gone and nothing left
+        if (State.Ended)
+            available = std::min(available, State.LeftAtEnd);
+        if (available > 0) {
+            std::size_t n = ReadPipe(State.Pipe, Buffer, std::min<std::size_t>(Size, available));
+            if (State.Ended)
+                State.LeftAtEnd -= static_cast<DWORD>(std::min<std::size_t>(n, State.LeftAtEnd));
+            return n;
+        }
+        if (State.Ended)
+            return 0;
+        ::WaitForSingleObject(Process, pause);
+        pause = std::min<DWORD>(pause * 2, 50);
+    }
+}
+
 // The caller's ends of a child's pipes (null where there is none).
 struct ChildPipes {
     Win32::Handle Output;
@@ -134,8 +176,10 @@ bool MakePipe(Win32::Handle& ReadEnd, Win32::Handle& WriteEnd, bool ChildReads) 
 class Win32ChildProcess : public ChildProcess {
 public:
     Win32ChildProcess(HANDLE process, ChildPipes&& pipes)
-        : FProcess(process), FOutput(std::move(pipes.Output)), FError(std::move(pipes.Error)),
-          FInput(std::move(pipes.Input)) {}
+        : FProcess(process), FInput(std::move(pipes.Input)) {
+        FOutput.Pipe = std::move(pipes.Output);
+        FError.Pipe = std::move(pipes.Error);
+    }
 
     int ExitCode() override {
         DWORD code = 0;
@@ -150,10 +194,16 @@ public:
     }
 
     std::size_t ReadOutput(char* Buffer, std::size_t Size) override {
-        return ReadPipe(FOutput, Buffer, Size);
+        return ReadPipe(FOutput.Pipe, Buffer, Size);
     }
     std::size_t ReadErrorOutput(char* Buffer, std::size_t Size) override {
-        return ReadPipe(FError, Buffer, Size);
+        return ReadPipe(FError.Pipe, Buffer, Size);
+    }
+    std::size_t ReadOutputOfProcess(char* Buffer, std::size_t Size) override {
+        return ReadPipeOfProcess(FOutput, FProcess.Get(), Buffer, Size);
+    }
+    std::size_t ReadErrorOutputOfProcess(char* Buffer, std::size_t Size) override {
+        return ReadPipeOfProcess(FError, FProcess.Get(), Buffer, Size);
     }
 
     bool WriteInput(const char* Data, std::size_t Size) override {
@@ -178,8 +228,8 @@ public:
 
 private:
     Win32::Handle FProcess;
-    Win32::Handle FOutput;
-    Win32::Handle FError;
+    BoundedPipe FOutput;
+    BoundedPipe FError;
     Win32::Handle FInput;
 };
 

@@ -91,6 +91,24 @@ TEST(Win32ChildProcess, CommandInterpreterOutputAndExitCodeThroughThePipe) {
     EXPECT_NE(FindProgram("cmd").find("cmd.exe"), std::string::npos);
 }
 
+TEST(Win32ChildProcess, AReadBoundedByTheEndDoesNotWaitForWhatTheProcessLeftRunning) {
+    // The interpreter ends at once; the one it started in the background
+    // inherited the pipe and writes "late" only some seconds after.
+    ProcessStartInfo info;
+    info.Arguments = CommandInterpreterArguments(
+        "start /B cmd /C \"ping -n 8 127.0.0.1 >NUL & echo late\"& echo started& exit 5");
+    info.CaptureOutput = true;
+    auto process = StartProcess(info);
+    ASSERT_NE(process, nullptr) << LastErrorMessage();
+    std::string output;
+    char buffer[64];
+    while (std::size_t n = process->ReadOutputOfProcess(buffer, sizeof buffer))
+        output.append(buffer, n);
+    EXPECT_EQ(process->Wait(), 5);
+    EXPECT_EQ(output.substr(0, output.find_first_of("\r\n")), "started");
+    EXPECT_EQ(output.find("late"), std::string::npos) << output;
+}
+
 TEST(Win32ChildProcess, WorkingFolderAndOpenedProcess) {
     std::string folder = TempFolderPath();
     ProcessStartInfo info;
