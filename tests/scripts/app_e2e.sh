@@ -46,7 +46,7 @@ if wait_title "$MAIN" "E2E index .*;done" 30; then
     expect_field "style sheet from the archive" "$TITLE" css "rgb(1, 2, 3)"
     expect_field "image from the archive" "$TITLE" img 40x30
     expect_field "\"%20\" in a file name" "$TITLE" space 24x16
-    expect_field "modules: static, dynamic with a query, a module worker" "$TITLE" modules 21/21/42
+    expect_field "modules: static, dynamic with a query, a module worker, streamed WebAssembly" "$TITLE" modules 21/21/42/42
     expect_field "file beside the program" "$TITLE" beside beside-file-7f3a
     case "$(field "$TITLE" missing)" in
         notok*) ;;

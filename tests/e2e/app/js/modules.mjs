@@ -1,5 +1,6 @@
-// Modules of the archive: a static import, a dynamic one with a query, and a
-// worker that is itself a module.
+// Modules of the archive: a static import, a dynamic one with a query, a
+// worker that is itself a module, and WebAssembly compiled as it streams in
+// (refused unless the answer's type is exactly application/wasm).
 import { factor } from "./factor.mjs";
 
 export async function check() {
@@ -10,5 +11,6 @@ export async function check() {
         worker.onerror = (event) => reject(new Error(event.message || "worker error"));
         worker.postMessage(2);
     });
-    return `${factor}/${again.factor}/${product}`;
+    const { instance } = await WebAssembly.instantiateStreaming(fetch(new URL("add.wasm", import.meta.url)));
+    return `${factor}/${again.factor}/${product}/${instance.exports.add(40, 2)}`;
 }
