@@ -35,10 +35,58 @@ TControl* ControlOf(GtkWidget* Child) {
     return static_cast<TControl*>(g_object_get_data(G_OBJECT(Child), Norvane::Platform::Ui::Gtk::ControlKey));
 }
 
+// Floating children (docked controls that lie over the others) draw in a
+// window of their own, above their siblings' windows: a sibling with a native
+// window (a browser engine's view) would otherwise cover them. The box makes
+// that window when it is realized, or when such a child comes in later.
+constexpr const char* FloatWindowKey = "norvane-float-window";
+
+bool Floats(GtkWidget* Child) {
+    TControl* control = ControlOf(Child);
+    return control && control->Floating() && control->Align() != TAlign::alNone &&
+           control->Align() != TAlign::alClient;
+}
+
+GdkWindow* FloatWindowOf(GtkWidget* Child) {
+    return static_cast<GdkWindow*>(g_object_get_data(G_OBJECT(Child), FloatWindowKey));
+}
+
+void MakeFloatWindow(GtkWidget* Box, GtkWidget* Child) {
+    // A child drawn in the box's window already stays there (it floats in
+    // place, under any native sibling).
+    if (!gtk_widget_get_realized(Box) || gtk_widget_get_realized(Child) || FloatWindowOf(Child) ||
+        !Floats(Child))
+        return;
+    GdkWindowAttr attributes{};
+    attributes.window_type = GDK_WINDOW_CHILD;
+    attributes.wclass = GDK_INPUT_OUTPUT;
+    attributes.width = 1;
+    attributes.height = 1;
+    attributes.visual = gtk_widget_get_visual(Box);
+    attributes.event_mask = gtk_widget_get_events(Box) | GDK_EXPOSURE_MASK;
+    GdkWindow* window = gdk_window_new(gtk_widget_get_window(Box), &attributes, GDK_WA_VISUAL);
+    gtk_widget_register_window(Box, window);
+    gtk_widget_set_parent_window(Child, window);
+    g_object_set_data(G_OBJECT(Child), FloatWindowKey, window);
+}
+
+void DropFloatWindow(GtkWidget* Box, GtkWidget* Child) {
+    GdkWindow* window = FloatWindowOf(Child);
+    if (!window)
+        return;
+    g_object_set_data(G_OBJECT(Child), FloatWindowKey, nullptr);
+    if (gtk_widget_get_realized(Child))
+        gtk_widget_unrealize(Child);
+    gtk_widget_set_parent_window(Child, nullptr);
+    gtk_widget_unregister_window(Box, window);
+    gdk_window_destroy(window);
+}
+
 void AlignBoxAdd(GtkContainer* Container, GtkWidget* Child) {
     auto* self = Self(Container);
     self->Children = g_list_append(self->Children, Child);
     gtk_widget_set_parent(Child, GTK_WIDGET(Container));
+    MakeFloatWindow(GTK_WIDGET(Container), Child);
 }
 
 void AlignBoxRemove(GtkContainer* Container, GtkWidget* Child) {
@@ -47,6 +95,7 @@ void AlignBoxRemove(GtkContainer* Container, GtkWidget* Child) {
     if (!link)
         return;
     bool wasVisible = gtk_widget_get_visible(Child);
+    DropFloatWindow(GTK_WIDGET(Container), Child);
     gtk_widget_unparent(Child);
     self->Children = g_list_delete_link(self->Children, link);
     if (wasVisible && gtk_widget_get_visible(GTK_WIDGET(Container)))
@@ -76,7 +125,7 @@ void Measure(GtkWidget* Widget, bool Horizontal, gint* Minimum, gint* Natural) {
         if (!gtk_widget_get_visible(child))
             continue;
         TControl* control = ControlOf(child);
-        if (!control)
+        if (!control || Floats(child))
             continue;
         switch (control->Align()) {
         case TAlign::alNone:
@@ -133,11 +182,18 @@ void AlignBoxSizeAllocate(GtkWidget* Widget, GtkAllocation* Allocation) {
         GdkRectangle Rect;
     };
     std::vector<TPlaced> placed;
-    auto dock = [&](TAlign align) {
+    std::vector<TPlaced> floating;
+    auto dock = [&](TAlign align, bool floats) {
         for (GtkWidget* child : children) {
             TControl* control = ControlOf(child);
-            if (!control || control->Align() != align || !gtk_widget_get_visible(child))
+            if (!control || control->Align() != align || Floats(child) != floats)
                 continue;
+            if (!gtk_widget_get_visible(child)) {
+                if (GdkWindow* window = FloatWindowOf(child))
+                    gdk_window_hide(window);
+                continue;
+            }
+            const GdkRectangle room = rest; // a floating control leaves it as it is
             GdkRectangle r = rest;
             switch (align) {
             case TAlign::alTop:
@@ -163,13 +219,20 @@ void AlignBoxSizeAllocate(GtkWidget* Widget, GtkAllocation* Allocation) {
             default:
                 break;
             }
-            placed.push_back({child, control, r});
+            if (floats) {
+                rest = room;
+                floating.push_back({child, control, r});
+            } else {
+                placed.push_back({child, control, r});
+            }
         }
     };
-    dock(TAlign::alTop);
-    dock(TAlign::alBottom);
-    dock(TAlign::alLeft);
-    dock(TAlign::alRight);
+    for (bool floats : {false, true}) {
+        dock(TAlign::alTop, floats);
+        dock(TAlign::alBottom, floats);
+        dock(TAlign::alLeft, floats);
+        dock(TAlign::alRight, floats);
+    }
     for (GtkWidget* child : children) {
         if (!gtk_widget_get_visible(child))
             continue;
@@ -194,13 +257,64 @@ void AlignBoxSizeAllocate(GtkWidget* Widget, GtkAllocation* Allocation) {
         if (p.Control)
             p.Control->UpdateBoundsFromLayout(p.Rect.x - whole.x, p.Rect.y - whole.y, p.Rect.width,
                                               p.Rect.height);
+    for (auto& p : floating)
+        p.Control->UpdateBoundsFromLayout(p.Rect.x - whole.x, p.Rect.y - whole.y, p.Rect.width,
+                                          p.Rect.height);
     for (auto& p : placed)
         Place(p.Child, p.Rect);
+    // The floating ones last, each in its window (placed where the child
+    // goes, the child at its origin) raised above the others.
+    for (auto& p : floating) {
+        GdkWindow* window = FloatWindowOf(p.Child);
+        if (!window) {
+            Place(p.Child, p.Rect);
+            continue;
+        }
+        gdk_window_move_resize(window, p.Rect.x, p.Rect.y, std::max(p.Rect.width, 1),
+                               std::max(p.Rect.height, 1));
+        if (gtk_widget_get_mapped(Widget) && gtk_widget_get_child_visible(p.Child)) {
+            gdk_window_show(window);
+            gdk_window_raise(window);
+        }
+        Place(p.Child, GdkRectangle{0, 0, p.Rect.width, p.Rect.height});
+    }
+}
+
+void AlignBoxRealize(GtkWidget* Widget) {
+    GTK_WIDGET_CLASS(norvane_align_box_parent_class)->realize(Widget);
+    for (GList* l = Self(Widget)->Children; l; l = l->next)
+        MakeFloatWindow(Widget, GTK_WIDGET(l->data));
+}
+
+void AlignBoxUnrealize(GtkWidget* Widget) {
+    for (GList* l = Self(Widget)->Children; l; l = l->next)
+        DropFloatWindow(Widget, GTK_WIDGET(l->data));
+    GTK_WIDGET_CLASS(norvane_align_box_parent_class)->unrealize(Widget);
+}
+
+void AlignBoxMap(GtkWidget* Widget) {
+    GTK_WIDGET_CLASS(norvane_align_box_parent_class)->map(Widget);
+    for (GList* l = Self(Widget)->Children; l; l = l->next) {
+        auto* child = GTK_WIDGET(l->data);
+        if (GdkWindow* window = FloatWindowOf(child); window && gtk_widget_get_visible(child)) {
+            gdk_window_show(window);
+            gdk_window_raise(window);
+        }
+    }
+}
+
+void AlignBoxUnmap(GtkWidget* Widget) {
+    for (GList* l = Self(Widget)->Children; l; l = l->next)
+        if (GdkWindow* window = FloatWindowOf(GTK_WIDGET(l->data)))
+            gdk_window_hide(window);
+    GTK_WIDGET_CLASS(norvane_align_box_parent_class)->unmap(Widget);
 }
 
 gboolean AlignBoxDraw(GtkWidget* Widget, cairo_t* Cairo) {
     auto* self = Self(Widget);
-    if (self->HasBackground) {
+    // The background belongs to the box's own window, not to its floating
+    // children's windows.
+    if (self->HasBackground && gtk_cairo_should_draw_window(Cairo, gtk_widget_get_window(Widget))) {
         gdk_cairo_set_source_rgba(Cairo, &self->Background);
         cairo_paint(Cairo);
     }
@@ -237,6 +351,10 @@ void norvane_align_box_class_init(NorvaneAlignBoxClass* Class) {
     widgetClass->get_preferred_width = AlignBoxPreferredWidth;
     widgetClass->get_preferred_height = AlignBoxPreferredHeight;
     widgetClass->size_allocate = AlignBoxSizeAllocate;
+    widgetClass->realize = AlignBoxRealize;
+    widgetClass->unrealize = AlignBoxUnrealize;
+    widgetClass->map = AlignBoxMap;
+    widgetClass->unmap = AlignBoxUnmap;
     widgetClass->draw = AlignBoxDraw;
     widgetClass->focus = AlignBoxFocus;
     auto* containerClass = GTK_CONTAINER_CLASS(Class);

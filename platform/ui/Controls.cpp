@@ -17,6 +17,13 @@ void TControl::SetAlign(TAlign Value) {
     RequestLayout();
 }
 
+void TControl::SetFloating(bool Value) {
+    if (FFloating == Value)
+        return;
+    FFloating = Value;
+    RequestLayout();
+}
+
 void TControl::SetVisible(bool Value) {
     if (FVisible == Value)
         return;

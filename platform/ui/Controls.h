@@ -34,6 +34,12 @@ public:
 
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value);
+    // A docked control (top, bottom, left or right) that floats lies at its
+    // edge over the room left to the others, above them, instead of taking
+    // that room: showing or hiding it moves and resizes nothing else. Set it
+    // before the control is first shown.
+    bool Floating() const { return FFloating; }
+    void SetFloating(bool Value);
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
@@ -98,6 +104,7 @@ private:
     friend class TWinControl;
     TWinControl* FParent = nullptr;
     TAlign FAlign = TAlign::alNone;
+    bool FFloating = false;
     bool FVisible = true;
     bool FEnabled = true;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;

@@ -193,6 +193,10 @@ TBrowserForm::TBrowserForm(TComponent* AOwner) : TForm(AOwner) {
     ProgressBar->SetName("ProgressBar");
     ProgressBar->SetParent(this);
     ProgressBar->SetAlign(TAlign::alBottom);
+    // Over the browser's bottom edge rather than beside it: hiding the bar at
+    // the end of the first load then leaves the page's size alone (a resize
+    // would lay out and paint the whole page again just as it starts its work).
+    ProgressBar->SetFloating(true);
     ProgressBar->SetHeight(4);
     ProgressBar->SetStyle(TProgressBarStyle::pbstMarquee);
     ProgressBar->SetVisible(true);

@@ -385,6 +385,52 @@ TEST(UiControls, MarqueeMovesOnlyWhileShownAndRestsWhenHidden) {
     EXPECT_EQ(bar->Position(), 200);
 }
 
+TEST(UiControls, AFloatingBarLiesOverTheClientAboveItsNativeWindowAndHidingItResizesNothing) {
+    TForm form;
+    form.SetClientSize(300, 200);
+    // A client with a native window of its own, as a browser engine's view has.
+    struct TNativeClient : THost {
+        explicit TNativeClient(TComponent* AOwner) : THost(AOwner, gtk_drawing_area_new(), nullptr) {}
+    };
+    auto* client = new TNativeClient(&form);
+    client->SetParent(&form);
+    client->SetAlign(TAlign::alClient);
+    auto* bar = new TProgressBar(&form);
+    bar->SetFloating(true);
+    bar->SetParent(&form);
+    bar->SetAlign(TAlign::alBottom);
+    bar->SetHeight(4);
+    bar->SetStyle(TProgressBarStyle::pbstMarquee);
+    ShowAndFocus(form);
+    ASSERT_TRUE(WaitFor([&] { return client->Height() == form.ClientHeight() && bar->Height() == 4; }))
+        << client->Height() << " " << form.ClientHeight();
+    EXPECT_EQ(bar->Top(), form.ClientHeight() - 4);
+    EXPECT_EQ(bar->Width(), client->Width());
+    GdkWindow* barWindow = gtk_widget_get_window(GTK_WIDGET(bar->Widget()));
+    GdkWindow* clientWindow = gtk_widget_get_window(GTK_WIDGET(client->Widget()));
+    ASSERT_NE(barWindow, clientWindow);
+    ASSERT_EQ(gdk_window_get_parent(barWindow), gdk_window_get_parent(clientWindow));
+    EXPECT_TRUE(gdk_window_is_visible(barWindow));
+    int x = 0, y = 0;
+    gdk_window_get_position(barWindow, &x, &y);
+    int clientX = 0, clientY = 0;
+    gdk_window_get_position(clientWindow, &clientX, &clientY);
+    EXPECT_EQ(y - clientY, form.ClientHeight() - 4);
+    // Stacking order, the topmost first.
+    GList* siblings = gdk_window_peek_children(gdk_window_get_parent(barWindow));
+    EXPECT_LT(g_list_index(siblings, barWindow), g_list_index(siblings, clientWindow));
+
+    const int resizes = client->Resizes;
+    bar->Hide();
+    Pump(200);
+    EXPECT_EQ(client->Resizes, resizes);
+    EXPECT_EQ(client->Height(), form.ClientHeight());
+    EXPECT_FALSE(gdk_window_is_visible(barWindow));
+    bar->Show();
+    ASSERT_TRUE(WaitFor([&] { return gdk_window_is_visible(barWindow); }));
+    EXPECT_EQ(client->Resizes, resizes);
+}
+
 TEST(UiControls, ActivityIndicatorAnimatesAndDrawsInItsColour) {
     TForm form;
     auto* indicator = new TActivityIndicator(&form);

@@ -106,6 +106,19 @@ TEST_F(UiWin32, FormGeometryWithMenuBarAndAlignLayout) {
     top->SetVisible(false);
     EXPECT_EQ(client->Top(), 0);
     EXPECT_EQ(client->Height(), 250);
+    // A floating bar lies over the client's bottom edge, above it; it takes
+    // and gives back no room.
+    auto* bar = new TPanel(form);
+    bar->SetFloating(true);
+    bar->SetHeight(4);
+    bar->SetAlign(TAlign::alBottom);
+    bar->SetParent(form);
+    EXPECT_EQ(client->Height(), 250);
+    EXPECT_EQ(bar->Top(), 246);
+    EXPECT_EQ(bar->Width(), 360);
+    EXPECT_EQ(GetTopWindow(static_cast<HWND>(form->Handle())), static_cast<HWND>(bar->Widget()));
+    bar->SetVisible(false);
+    EXPECT_EQ(client->Height(), 250);
 
     // The controls of a shown form are told of minimize and restore.
     struct TCommands : TPanel {

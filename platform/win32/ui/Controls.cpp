@@ -319,13 +319,16 @@ void Win32Ui::LayoutChildren(TWinControl* Parent) {
             RECT Rect;
         };
         std::vector<TPlaced> placed;
+        std::vector<TPlaced> floating;
         std::vector<TControl*> controls;
         for (int i = 0; i < Parent->ControlCount(); ++i)
             controls.push_back(Parent->Controls(i));
-        auto dock = [&](TAlign Align) {
+        auto dock = [&](TAlign Align, bool Floats) {
             for (TControl* control : controls) {
-                if (control->Align() != Align || !control->Visible() || !control->Widget())
+                if (control->Align() != Align || control->Floating() != Floats || !control->Visible() ||
+                    !control->Widget())
                     continue;
+                const RECT room = rest; // a floating control leaves it as it is
                 RECT r = rest;
                 switch (Align) {
                 case TAlign::alTop:
@@ -347,13 +350,20 @@ void Win32Ui::LayoutChildren(TWinControl* Parent) {
                 default:
                     break;
                 }
-                placed.push_back({H(control->Widget()), control, r});
+                if (Floats) {
+                    rest = room;
+                    floating.push_back({H(control->Widget()), control, r});
+                } else {
+                    placed.push_back({H(control->Widget()), control, r});
+                }
             }
         };
-        dock(TAlign::alTop);
-        dock(TAlign::alBottom);
-        dock(TAlign::alLeft);
-        dock(TAlign::alRight);
+        for (bool floats : {false, true}) {
+            dock(TAlign::alTop, floats);
+            dock(TAlign::alBottom, floats);
+            dock(TAlign::alLeft, floats);
+            dock(TAlign::alRight, floats);
+        }
         for (TControl* control : controls) {
             if (!control->Visible() || !control->Widget())
                 continue;
@@ -377,9 +387,18 @@ void Win32Ui::LayoutChildren(TWinControl* Parent) {
             if (p.Control)
                 p.Control->UpdateBoundsFromLayout(p.Rect.left, p.Rect.top, p.Rect.right - p.Rect.left,
                                                   p.Rect.bottom - p.Rect.top);
+        for (auto& p : floating)
+            p.Control->UpdateBoundsFromLayout(p.Rect.left, p.Rect.top, p.Rect.right - p.Rect.left,
+                                              p.Rect.bottom - p.Rect.top);
         for (auto& p : placed)
             if (IsWindow(p.Child))
                 Place(p.Child, box, p.Rect);
+        // The floating ones over the others, on top of their siblings.
+        for (auto& p : floating)
+            if (IsWindow(p.Child)) {
+                Place(p.Child, box, p.Rect);
+                SetWindowPos(p.Child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
     } while (LayoutAgain.count(Parent));
     InLayout.erase(Parent);
 }
