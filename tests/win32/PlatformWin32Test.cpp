@@ -70,16 +70,34 @@ TEST(Win32CommandLine, TheSystemSplitsItBackIntoTheArguments) {
     EXPECT_EQ(back, arguments);
 }
 
-TEST(Win32ChildProcess, CommandInterpreterOutputAndExitCodeThroughThePipe) {
+namespace {
+
+// The command interpreter running Command with its output captured.
+ProcessStartInfo InterpreterWithOutput(const std::string& Command, const std::string& Folder = "") {
     ProcessStartInfo info;
-    info.Arguments = CommandInterpreterArguments("echo one \"two\"& echo three>&2& exit 7");
+    info.Arguments = CommandInterpreterArguments(Command);
+    info.WorkingDir = Folder;
     info.CaptureOutput = true;
-    auto process = StartProcess(info);
-    ASSERT_NE(process, nullptr) << LastErrorMessage();
+    return info;
+}
+
+// All the output, read to the pipe's end or, BoundedByTheEnd, to the process's.
+std::string ReadAllOutput(ChildProcess& Process, bool BoundedByTheEnd = false) {
     std::string output;
     char buffer[64];
-    while (std::size_t n = process->ReadOutput(buffer, sizeof buffer))
+    while (std::size_t n = BoundedByTheEnd ? Process.ReadOutputOfProcess(buffer, sizeof buffer)
+                                           : Process.ReadOutput(buffer, sizeof buffer))
         output.append(buffer, n);
+    return output;
+}
+
+} // namespace
+
+TEST(Win32ChildProcess, CommandInterpreterOutputAndExitCodeThroughThePipe) {
+    ProcessStartInfo info = InterpreterWithOutput("echo one \"two\"& echo three>&2& exit 7");
+    auto process = StartProcess(info);
+    ASSERT_NE(process, nullptr) << LastErrorMessage();
+    std::string output = ReadAllOutput(*process);
     EXPECT_TRUE(WaitForHandle(process->EndHandle(), 30000));
     EXPECT_EQ(process->Wait(), 7);
     output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
@@ -94,16 +112,10 @@ TEST(Win32ChildProcess, CommandInterpreterOutputAndExitCodeThroughThePipe) {
 TEST(Win32ChildProcess, AReadBoundedByTheEndDoesNotWaitForWhatTheProcessLeftRunning) {
     // The interpreter ends at once; the one it started in the background
     // inherited the pipe and writes "late" only some seconds after.
-    ProcessStartInfo info;
-    info.Arguments = CommandInterpreterArguments(
-        "start /B cmd /C \"ping -n 8 127.0.0.1 >NUL & echo late\"& echo started& exit 5");
-    info.CaptureOutput = true;
-    auto process = StartProcess(info);
+    auto process = StartProcess(InterpreterWithOutput(
+        "start /B cmd /C \"ping -n 8 127.0.0.1 >NUL & echo late\"& echo started& exit 5"));
     ASSERT_NE(process, nullptr) << LastErrorMessage();
-    std::string output;
-    char buffer[64];
-    while (std::size_t n = process->ReadOutputOfProcess(buffer, sizeof buffer))
-        output.append(buffer, n);
+    const std::string output = ReadAllOutput(*process, true);
     EXPECT_EQ(process->Wait(), 5);
     EXPECT_EQ(output.substr(0, output.find_first_of("\r\n")), "started");
     EXPECT_EQ(output.find("late"), std::string::npos) << output;
@@ -111,16 +123,10 @@ TEST(Win32ChildProcess, AReadBoundedByTheEndDoesNotWaitForWhatTheProcessLeftRunn
 
 TEST(Win32ChildProcess, WorkingFolderAndOpenedProcess) {
     std::string folder = TempFolderPath();
-    ProcessStartInfo info;
-    info.Arguments = CommandInterpreterArguments("cd");
-    info.WorkingDir = folder;
-    info.CaptureOutput = true;
+    ProcessStartInfo info = InterpreterWithOutput("cd", folder);
     auto process = StartProcess(info);
     ASSERT_NE(process, nullptr) << LastErrorMessage();
-    std::string output;
-    char buffer[256];
-    while (std::size_t n = process->ReadOutput(buffer, sizeof buffer))
-        output.append(buffer, n);
+    const std::string output = ReadAllOutput(*process);
     EXPECT_EQ(process->Wait(), 0);
     EXPECT_TRUE(std::filesystem::equivalent(output.substr(0, output.find_first_of("\r\n")), folder));
 
